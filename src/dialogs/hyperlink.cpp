@@ -35,7 +35,8 @@ int OpenUrlInBrowser(const std::string& url) {
         ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOW)));
     if (shellResult > 32) return 0;
     std::string cls = ClassesRootDefault(".htm");
-    std::string command = cls.empty() ? std::string() : ClassesRootDefault(cls + "\\shell\\open\\command");
+    std::string command =
+        cls.empty() ? std::string() : ClassesRootDefault(cls + "\\shell\\open\\command");
     if (command.empty()) return shellResult;
     std::string::size_type at = command.find("\"%1\"");
     if (at == std::string::npos) at = command.find("%1");
@@ -48,21 +49,33 @@ int OpenUrlInBrowser(const std::string& url) {
 
 std::string OpenErrorText(int code) {
     switch (code) {
-        case 0: return "The operating system is out\nof memory or resources.";
-        case 2: return "The specified file was not found.";
-        case 3: return "The specified path was not found.";
-        case 5: return "The operating system denied\naccess to the specified file.";
-        case 8: return "There was not enough memory to complete the operation.";
-        case 11: return "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).";
-        case 26: return "A sharing violation occurred. ";
-        case 27: return "The filename association is\nincomplete or invalid.";
-        case 28: return "The DDE transaction could not\nbe completed because the request timed out.";
-        case 29: return "The DDE transaction failed.";
+        case 0:
+            return "The operating system is out\nof memory or resources.";
+        case 2:
+            return "The specified file was not found.";
+        case 3:
+            return "The specified path was not found.";
+        case 5:
+            return "The operating system denied\naccess to the specified file.";
+        case 8:
+            return "There was not enough memory to complete the operation.";
+        case 11:
+            return "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).";
+        case 26:
+            return "A sharing violation occurred. ";
+        case 27:
+            return "The filename association is\nincomplete or invalid.";
+        case 28:
+            return "The DDE transaction could not\nbe completed because the request timed out.";
+        case 29:
+            return "The DDE transaction failed.";
         case 30:
             return "The DDE transaction could not\nbe completed because other DDE "
                    "transactions\nwere being processed.";
-        case 31: return "There is no application associated\nwith the given filename extension.";
-        case 32: return "The specified dynamic-link library was not found.";
+        case 31:
+            return "There is no application associated\nwith the given filename extension.";
+        case 32:
+            return "The specified dynamic-link library was not found.";
     }
     char buf[64];
     std::snprintf(buf, sizeof buf, "Unknown Error (%d) occurred.", code);
