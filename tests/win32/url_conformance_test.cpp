@@ -1,7 +1,8 @@
 // SplitUrl against the platform's own InternetCanonicalizeUrlA followed by
 // InternetCrackUrlA (both with no flags), over a corpus of awkward URLs.
-#include <gtest/gtest.h>
 #include <windows.h>
+// needs the types windows.h declares
+#include <gtest/gtest.h>
 #include <wininet.h>
 
 #include <string>
@@ -65,109 +66,41 @@ bool PlatformSplit(const std::string& url, UrlParts& out) {
 }
 
 std::vector<std::string> Corpus() {
+    // clang-format off
     std::vector<std::string> c = {
         // blanks, escapes and characters a URL may not hold
-        "http://host/a b.zip",
-        "  http://host/a.zip",
-        " ftp://host/x",
-        "http://host/a%20b.zip",
-        "http://host/a%zzb.zip",
-        "http://host/a%",
-        "http://host/a%2",
-        "http://host/a%%20",
-        "http://host/\"<>^`{|}[]&",
-        "http://host/a\tb",
-        "http://host/a\x01"
-        "b",
-        "http://host/a\x7f"
-        "b",
-        "http://host/\xe9t\xe9.zip",
-        "http://host/a'b!$()*+,;=~@:",
-        "http://ho st/a",
-        "http://ho<st/a",
-        "http://host/a b?c d#e f",
-        "http://host/a?q\xe9"
-        "b",
-        "http://host/a\\b",
-        "http:\\\\host\\a",
-        "http://host/a?q\\b",
-        "ftp://host/a b",
+        "http://host/a b.zip", "  http://host/a.zip", " ftp://host/x", "http://host/a%20b.zip",
+        "http://host/a%zzb.zip", "http://host/a%", "http://host/a%2", "http://host/a%%20",
+        "http://host/\"<>^`{|}[]&", "http://host/a\tb", "http://host/a\001b", "http://host/a\177b",
+        "http://host/\xe9t\xe9.zip", "http://host/a'b!$()*+,;=~@:", "http://ho st/a",
+        "http://ho<st/a", "http://host/a b?c d#e f", "http://host/a?q\351b", "http://host/a\\b",
+        "http:\\\\host\\a", "http://host/a?q\\b", "ftp://host/a b",
         // dot segments
-        "http://host/x/./y/../z.zip",
-        "http://host/a/..",
-        "http://host/a/b/..",
-        "http://host/a/b/../",
-        "http://host/a/./b",
-        "http://host/a/b/./",
-        "http://host/a/.b",
-        "http://host/a/..b",
-        "http://host/a/b../c",
-        "http://host/a/b/../c?x#y",
-        "http://host/a/b/..?x",
-        "http://host/a/./?x",
-        "http://host/a/b/c/../../d/./e",
-        "http://host/a/..//b",
-        "http://host/%2e%2e/a",
-        "http://host/a/%2E%2E/b",
-        "http://host/a b/../c",
-        "http://host/a?x=../b",
+        "http://host/x/./y/../z.zip", "http://host/a/..", "http://host/a/b/..",
+        "http://host/a/b/../", "http://host/a/./b", "http://host/a/b/./", "http://host/a/.b",
+        "http://host/a/..b", "http://host/a/b../c", "http://host/a/b/../c?x#y",
+        "http://host/a/b/..?x", "http://host/a/./?x", "http://host/a/b/c/../../d/./e",
+        "http://host/a/..//b", "http://host/%2e%2e/a", "http://host/a/%2E%2E/b",
+        "http://host/a b/../c", "http://host/a?x=../b",
         // bare hosts and empty parts
-        "http://host",
-        "http://host/",
-        "ftp://host",
-        "http://host:8080",
-        "http://host?x",
-        "http://host#x",
-        "http://host:81?x",
-        "http://",
-        "http://:80/a",
-        "http://host/a//b",
+        "http://host", "http://host/", "ftp://host", "http://host:8080", "http://host?x",
+        "http://host#x", "http://host:81?x", "http://", "http://:80/a", "http://host/a//b",
         // ports
-        "http://host:65536/a",
-        "http://host:abc/a",
-        "http://host:0/a",
-        "http://host:/a",
-        "http://host:65535/a",
-        "http://hOsT:0081/a",
-        "http://host:+81/a",
-        "http://host: 81/a",
-        "http://host:81a/a",
-        "http://host:-1/a",
-        "http://host:99999999999/a",
-        "http://host::81/a",
+        "http://host:65536/a", "http://host:abc/a", "http://host:0/a", "http://host:/a",
+        "http://host:65535/a", "http://hOsT:0081/a", "http://host:+81/a", "http://host: 81/a",
+        "http://host:81a/a", "http://host:-1/a", "http://host:99999999999/a", "http://host::81/a",
         "http://host:81/a/b.zip",
         // user and password
-        "ftp://user:pass@host/dir/file.zip",
-        "http://u:@host/a",
-        "ftp://u:p:q@host/a",
-        "http://u@host/",
-        "http://@host/",
-        "http://a@b@host/x",
-        "http://u:p@host:99/x",
-        "http://u%20x:p%40@host/a",
-        "http://u x:p y@host/a",
-        "http://u@/a",
+        "ftp://user:pass@host/dir/file.zip", "http://u:@host/a", "ftp://u:p:q@host/a",
+        "http://u@host/", "http://@host/", "http://a@b@host/x", "http://u:p@host:99/x",
+        "http://u%20x:p%40@host/a", "http://u x:p y@host/a", "http://u@/a",
         // schemes
-        "HTTP://Host/File.zip",
-        "Http://host/a",
-        "FTP://host/a",
-        "https://host/a",
-        "hTTps://host/a",
-        "gopher://host/a",
-        "mailto:a@b.c",
-        "news:comp.lang",
-        "foo://host/a",
-        "http:/host/a",
-        "host/a.zip",
-        "",
-        "   ",
-        "http://h/a  ",
-        "http://h/a \x01",
-        "ftp://host/http://x",
-        "http://host/get.cgi?f=a/b.zip",
-        "ftp://host/dir/",
-        "ftp://host/a;type=i",
+        "HTTP://Host/File.zip", "Http://host/a", "FTP://host/a", "https://host/a", "hTTps://host/a",
+        "gopher://host/a", "mailto:a@b.c", "news:comp.lang", "foo://host/a", "http:/host/a",
+        "host/a.zip", "", "   ", "http://h/a  ", "http://h/a \x01", "ftp://host/http://x",
+        "http://host/get.cgi?f=a/b.zip", "ftp://host/dir/", "ftp://host/a;type=i",
     };
+    // clang-format on
     // Parts at and just over their limits.
     for (std::size_t n : {255u, 256u, 257u}) c.push_back("http://" + std::string(n, 'h') + "/a");
     for (std::size_t n : {2047u, 2048u, 2049u}) c.push_back("http://h/" + std::string(n - 1, 'p'));
